@@ -3,6 +3,8 @@
 #include "quarrymink/database.h"
 #include "quarrymink/unicode.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -117,11 +119,64 @@ bool LooksLikeConninfo(std::string_view location) {
 
 }  // namespace
 
-std::unique_ptr<Connection> OpenDatabase(const std::string& location) {
+std::unique_ptr<Connection> OpenDatabase(const std::string& location, Access access) {
     if (location.rfind("postgresql://", 0) == 0 || location.rfind("postgres://", 0) == 0 ||
         LooksLikeConninfo(location))
-        return ConnectPostgres(location);
-    return OpenSqlite(location, false);
+        return ConnectPostgres(location, access);
+    return OpenSqlite(location, access);
+}
+
+namespace {
+
+// Replaces text[from, to) by "***" and returns the end of the replacement.
+std::size_t Mask(std::string& text, std::size_t from, std::size_t to) {
+    text.replace(from, to - from, "***");
+    return from + 3;
+}
+
+// The end of a conninfo value starting at at: a quoted value up to its closing quote
+// (backslash escapes), else up to a blank or, in a URI, an "&".
+std::size_t ValueEnd(const std::string& text, std::size_t at) {
+    if (at < text.size() && text[at] == '\'') {
+        for (std::size_t i = at + 1; i < text.size(); ++i) {
+            if (text[i] == '\\') ++i;
+            else if (text[i] == '\'') return i + 1;
+        }
+        return text.size();
+    }
+    std::size_t end = at;
+    while (end < text.size() && std::string_view(" \t&#").find(text[end]) == std::string_view::npos) ++end;
+    return end;
+}
+
+}  // namespace
+
+std::string RedactPassword(std::string_view location) {
+    std::string text(location);
+    // scheme://user:password@host
+    if (const std::size_t scheme = text.find("://"); scheme != std::string::npos) {
+        const std::size_t start = scheme + 3;
+        const std::size_t authorityEnd = std::min(text.find_first_of("/?#", start), text.size());
+        const std::size_t at = text.rfind('@', authorityEnd == 0 ? 0 : authorityEnd - 1);
+        if (at != std::string::npos && at >= start) {
+            const std::size_t colon = text.find(':', start);
+            if (colon != std::string::npos && colon < at) Mask(text, colon + 1, at);
+        }
+    }
+    // password=... (any case, blanks around "=")
+    for (std::size_t i = 0; i + 8 <= text.size(); ++i) {
+        bool match = true;
+        for (std::size_t k = 0; k < 8 && match; ++k)
+            match = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i + k]))) == "password"[k];
+        if (!match) continue;
+        std::size_t eq = i + 8;
+        while (eq < text.size() && text[eq] == ' ') ++eq;
+        if (eq >= text.size() || text[eq] != '=') continue;
+        std::size_t value = eq + 1;
+        while (value < text.size() && text[value] == ' ') ++value;
+        i = Mask(text, value, ValueEnd(text, value));
+    }
+    return text;
 }
 
 }  // namespace quarrymink

@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "db_test_support.h"
 #include "pg_server.h"
+#include "quarrymink/sampledb.h"
 
 namespace quarrymink {
 namespace {
@@ -114,6 +116,100 @@ TEST(OpenSqlite, RefusesMissingFilesFilesThatAreNoDatabaseAndExistingOnesToCreat
     fs::remove(file.path());
     EXPECT_EQ(CreateSqlite(file.path())->Kind(), ConnectionKind::Sqlite);
     EXPECT_TRUE(fs::exists(file.path()));
+}
+
+TEST(RedactPassword, LocationsAreShownWithoutTheirPassword) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"postgresql://user:secret@host:5432/db", "postgresql://user:***@host:5432/db"},
+        {"postgresq://user:secret@host/db", "postgresq://user:***@host/db"},
+        {"postgresql://user@host/db?sslmode=disable&password=secret", "postgresql://user@host/db?sslmode=disable&password=***"},
+        {"host=h password=secret dbname=d", "host=h password=*** dbname=d"},
+        {"host=h PASSWORD = 'se cr\\'et' dbname=d", "host=h PASSWORD = *** dbname=d"},
+        {"names.db", "names.db"},
+        {"/data/a:b@c/names.db", "/data/a:b@c/names.db"},
+    };
+    for (const auto& [given, shown] : cases) EXPECT_EQ(RedactPassword(given), shown) << given;
+}
+
+// Opening never writes: no journal-mode change, nothing created, and with Access::ReadOnly
+// not even a lock file; the first read waits for a writer instead of failing at once.
+TEST(OpenSqlite, OpeningDoesNotWriteAndWaitsForAWriter) {
+    SqliteFile file;
+    {
+        auto db = CreateSqlite(file.path());
+        db->Execute(u"CREATE TABLE t (x INTEGER)");
+        db->Execute(u"PRAGMA journal_mode = DELETE");
+    }
+    const auto bytes = [&] {
+        std::ifstream in(file.path(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = bytes();
+    for (const Access access : {Access::ReadWrite, Access::ReadOnly}) {
+        auto db = OpenSqlite(file.path(), access);
+        EXPECT_EQ(db->OpenRecordset(u"SELECT COUNT(*) AS n FROM t")->Field(u"n").ToInt32(), 0);
+        EXPECT_FALSE(fs::exists(file.path() + "-wal"));
+    }
+    EXPECT_EQ(bytes(), before);
+    EXPECT_THROW(OpenSqlite(file.path(), Access::ReadOnly)->Execute(u"INSERT INTO t VALUES (1)"), DbError);
+    SqliteFile missing;
+    EXPECT_THROW(OpenSqlite(missing.path(), Access::ReadOnly), DbError);
+    EXPECT_FALSE(fs::exists(missing.path()));
+
+    auto writer = OpenSqlite(file.path());
+    writer->Execute(u"BEGIN EXCLUSIVE");
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        writer->Execute(u"COMMIT");
+    });
+    EXPECT_NO_THROW(OpenSqlite(file.path(), Access::ReadOnly));
+    release.join();
+}
+
+// A failure to read the rows of an updatable set is reported as itself, not as a set
+// that cannot change rows.
+TEST(SqliteDatabase, DamagedFileIsReportedAsDamaged) {
+    SqliteFile file;
+    {
+        auto db = CreateSqlite(file.path());
+        db->Execute(u"PRAGMA journal_mode = DELETE");
+        db->Execute(u"CREATE TABLE t (x TEXT)");
+        db->Execute(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                    u"INSERT INTO t SELECT printf('%0100d', i) FROM n");
+    }
+    {
+        std::fstream io(file.path(), std::ios::binary | std::ios::in | std::ios::out);
+        io.seekp(4096 * 3 + 100);
+        io << std::string(2000, '\xA5');
+    }
+    auto db = OpenSqlite(file.path());
+    try {
+        db->OpenRecordset(u"SELECT x FROM t", {true});
+        ADD_FAILURE() << "a damaged table opened";
+    } catch (const DbError& e) {
+        EXPECT_NE(std::string(e.what()).find("malformed"), std::string::npos) << e.what();
+    }
+}
+
+TEST(BuildNameDatabase, NeverLosesAnExistingDatabase) {
+    SqliteFile file;
+    EXPECT_EQ(BuildNameDatabase("|Smith|Jones", file.path()), 2u);
+    NameDatabaseOptions tidy;
+    tidy.tidyList = true;
+    EXPECT_THROW(BuildNameDatabase("|Smyth", file.path(), tidy), std::runtime_error);  // exists
+    tidy.replace = true;
+    for (const std::string_view empty : {"", "\r\n\n", "|\n|"})
+        EXPECT_THROW(BuildNameDatabase(empty, file.path(), tidy), std::runtime_error) << empty;
+    EXPECT_EQ(OpenSqlite(file.path())->OpenRecordset(u"SELECT COUNT(*) AS n FROM NameData")->Field(u"n").ToInt32(), 2);
+    // One entry a line without "|"; line breaks around entries go.
+    auto reader = OpenSqlite(file.path());  // open while the database is replaced
+    EXPECT_EQ(BuildNameDatabase("Smyth\r\nSmythe\n\n", file.path(), tidy), 2u);
+    auto names = reader->OpenRecordset(u"SELECT Name FROM NameData ORDER BY Ident");
+    std::u16string seen;
+    for (; !names->Eof(); names->MoveNext()) seen += names->Field(u"Name").ToText() + u"|";
+    EXPECT_EQ(seen, u"Smyth|Smythe|");
+    EXPECT_EQ(BuildNameDatabase("|Smith\n|Jones\n", file.path(), tidy), 2u);
+    EXPECT_FALSE(fs::exists(file.path() + ".building"));
 }
 
 TEST(SqliteDatabase, SampleTableLikeTheDaoEngineMakesIt) {
