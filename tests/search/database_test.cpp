@@ -1,14 +1,13 @@
 // Field values, errors, table definitions, opening databases, and what is particular to the
 // SQLite backend (the sample databases of the demonstration live there).
 #include "quarrymink/database.h"
-#include "quarrymink/unicode.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -16,6 +15,7 @@
 #include "db_test_support.h"
 #include "pg_server.h"
 #include "quarrymink/sampledb.h"
+#include "quarrymink/unicode.h"
 
 namespace quarrymink {
 namespace {
@@ -98,7 +98,8 @@ TEST(OpenDatabase, ChoosesTheBackendFromTheLocation) {
             ADD_FAILURE() << location << " opened";
         } catch (const DbError& e) {
             EXPECT_EQ(e.Number(), dberr::kGeneral);
-            EXPECT_NE(std::string(e.what()).find("Could not connect to PostgreSQL"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("Could not connect to PostgreSQL"), std::string::npos)
+                << e.what();
         }
     }
 }
@@ -122,7 +123,8 @@ TEST(RedactPassword, LocationsAreShownWithoutTheirPassword) {
     const std::pair<std::string_view, std::string_view> cases[] = {
         {"postgresql://user:secret@host:5432/db", "postgresql://user:***@host:5432/db"},
         {"postgresq://user:secret@host/db", "postgresq://user:***@host/db"},
-        {"postgresql://user@host/db?sslmode=disable&password=secret", "postgresql://user@host/db?sslmode=disable&password=***"},
+        {"postgresql://user@host/db?sslmode=disable&password=secret",
+         "postgresql://user@host/db?sslmode=disable&password=***"},
         {"host=h password=secret dbname=d", "host=h password=*** dbname=d"},
         {"host=h PASSWORD = 'se cr\\'et' dbname=d", "host=h PASSWORD = *** dbname=d"},
         {"names.db", "names.db"},
@@ -174,8 +176,9 @@ TEST(SqliteDatabase, DamagedFileIsReportedAsDamaged) {
         auto db = CreateSqlite(file.path());
         db->Execute(u"PRAGMA journal_mode = DELETE");
         db->Execute(u"CREATE TABLE t (x TEXT)");
-        db->Execute(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
-                    u"INSERT INTO t SELECT printf('%0100d', i) FROM n");
+        db->Execute(
+            u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+            u"INSERT INTO t SELECT printf('%0100d', i) FROM n");
     }
     {
         std::fstream io(file.path(), std::ios::binary | std::ios::in | std::ios::out);
@@ -200,7 +203,9 @@ TEST(BuildNameDatabase, NeverLosesAnExistingDatabase) {
     tidy.replace = true;
     for (const std::string_view empty : {"", "\r\n\n", "|\n|"})
         EXPECT_THROW(BuildNameDatabase(empty, file.path(), tidy), std::runtime_error) << empty;
-    EXPECT_EQ(OpenSqlite(file.path())->OpenRecordset(u"SELECT COUNT(*) AS n FROM NameData")->Field(u"n").ToInt32(), 2);
+    EXPECT_EQ(
+        OpenSqlite(file.path())->OpenRecordset(u"SELECT COUNT(*) AS n FROM NameData")->Field(u"n").ToInt32(),
+        2);
     // One entry a line without "|"; line breaks around entries go.
     auto reader = OpenSqlite(file.path());  // open while the database is replaced
     EXPECT_EQ(BuildNameDatabase("Smyth\r\nSmythe\n\n", file.path(), tidy), 2u);
