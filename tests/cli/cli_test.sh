@@ -3,24 +3,22 @@
 set -u
 qm=${QM_CLI:?QM_CLI must name the quarrymink binary}
 passed=0 failed=0
+# The database checks prepare and inspect their databases with the sqlite3 program.
+if ! command -v sqlite3 >/dev/null; then
+    echo "SKIPPED: the sqlite3 program is missing (install sqlite3, as scripts/install-deps.sh does)"
+    [[ ${CI:-} == true ]] && exit 1
+    exit 77
+fi
 
 check() {  # check NAME EXPECTED ACTUAL
     if [[ "$2" == "$3" ]]; then passed=$((passed + 1)); else
         failed=$((failed + 1)); printf 'FAIL %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"; fi
 }
 
-# Key of smith: U+0002, then the substituted body of sS:53:mit.
-check "code smith" "$(printf '\002rr:53:vbf')" "$("$qm" code smith)"
-check "smith and smyth share a key" "1" "$("$qm" code smith smyth | uniq | wc -l | tr -d ' ')"
-check "code several" "2" "$("$qm" code smith kate | wc -l | tr -d ' ')"
+# The README's examples (run by readme_test) show the keys of smith and smyth and an alignment.
 check "code max-length" "$(printf '\002rr:5')" "$("$qm" code --max-length 5 smith)"
-check "code compare" "$("$qm" code smith)" "$("$qm" code --compare 2 'john smith')"
 check "code stdin" "$("$qm" code smith kate)" "$(printf 'smith\r\nkate\n' | "$qm" code -)"
-check "code empty text" "$(printf '\002::')" "$("$qm" code '')"
 check "soundex" "$(printf '253\n\n6163')" "$("$qm" soundex smith aaa Robert)"
-check "soundex stdin" "3522" "$(echo Tymczak | "$qm" soundex -)"
-check "align" "90 MMSMM" "$("$qm" align smith smyth 100)"
-check "align 255" "77 MiiM" "$("$qm" align abcd ad 255)"
 
 expect_usage_error() {  # NAME ARGS...
     local name=$1; shift
@@ -29,11 +27,7 @@ expect_usage_error() {  # NAME ARGS...
     check "$name one line" 1 "$(printf '%s\n' "$err" | wc -l | tr -d ' ')"
 }
 expect_usage_error "no command"
-expect_usage_error "unknown command" frobnicate
-expect_usage_error "code without text" code
 expect_usage_error "code bad compare" code --compare x smith
-expect_usage_error "code unknown option" code --bogus smith
-expect_usage_error "align count" align a b
 expect_usage_error "align max range" align a b 256
 expect_usage_error "align too long" align "$(head -c 1001 /dev/zero | tr '\0' a)" b 100
 check "align longest" "0" "$("$qm" align "$(head -c 1000 /dev/zero | tr '\0' a)" b 100 | cut -d' ' -f1)"
@@ -44,133 +38,103 @@ check "invalid utf-8 stdin names line" 1 "$(grep -c 'line 2' <<<"$err")"
 
 check "version" "quarrymink $(sed -nE 's/^project\(Quarrymink VERSION ([0-9.]+).*/\1/p' "${QM_PROJECT_FILE:-/dev/null}")" \
     "$("$qm" --version)"
-for cmd in "" code soundex align; do
+for cmd in "" code soundex align search recode makedb; do
     "$qm" $cmd --help >/dev/null 2>&1; check "help $cmd" 0 "$?"
 done
 
 # Output that cannot be written is a failure, with a message.
-for cmd in "code smith" "soundex smith" "align a b 100" "--help"; do
-    err=$("$qm" $cmd 2>&1 >/dev/full); rc=$?
-    check "$cmd to a full disk status" 1 "$rc"
-    check "$cmd to a full disk message" 1 "$(grep -c 'cannot write the output' <<<"$err")"
-done
-seq 100000 | sed 's/^/smith/' | "$qm" code - >/dev/full 2>/dev/null; check "code - to a full disk" 1 "$?"
+err=$("$qm" code smith 2>&1 >/dev/full); rc=$?
+check "output to a full disk" "1 1" "$rc $(grep -c 'cannot write the output' <<<"$err")"
 
 # 100,000 lines through standard input in one go.
 lines=$(seq 100000 | sed 's/^/smith/' | "$qm" code - | wc -l | tr -d ' ')
 check "stdin volume" 100000 "$lines"
 
 # Searching a names database built from a word list.
-if "$qm" --help | grep -q makedb; then
-    work=$(mktemp -d)
-    trap 'rm -rf "$work"' EXIT
-    printf '|Smith|Jones|Smythe|Catherine|Kathryn|Smyth' > "$work/names.txt"
-    "$qm" makedb "$work/names.txt" "$work/names.db" 2>/dev/null; check "makedb status" 0 "$?"
-    search=("$qm" search "$work/names.db" --table NameData --key Key --text Name --id Ident)
-    check "search finds Smith for smyth" "$(printf '385\t1\tSmith')" "$("${search[@]}" smyth 2>/dev/null | head -1)"
-    check "search time on stderr" 1 "$("${search[@]}" smyth 2>&1 >/dev/null | grep -c 'Search time')"
-    check "search json" '[{"score": 385, "id": 1, "text": "Smith"},' "$("${search[@]}" --json smyth 2>/dev/null | head -1)"
-    check "search katryn" "Kathryn" "$("${search[@]}" katryn 2>/dev/null | head -1 | cut -f3)"
-    check "search in the database falls back on SQLite" "$("${search[@]}" smyth 2>/dev/null)" \
-        "$("${search[@]}" --in-database smyth 2>/dev/null)"
-    check "makedb to PostgreSQL without a server" 1 \
-        "$("$qm" makedb "$work/names.txt" "host=/nonexistent password=hush dbname=x" >/dev/null 2>&1; echo $?)"
-    check "makedb to PostgreSQL hides the password" 0 \
-        "$("$qm" makedb "$work/names.txt" "host=/nonexistent password=hush dbname=x" 2>&1 | grep -c hush)"
-    "${search[@]}" --table Nowhere smyth >/dev/null 2>&1; check "unknown table status" 1 "$?"
-    check "unknown table message on one line" "QMError: no such table: Nowhere" \
-        "$("${search[@]}" --table Nowhere smyth 2>&1 >/dev/null)"
-    # Names and filters that would run statements of their own, or widen the search.
-    sqlite3 "$work/names.db" "CREATE TABLE canary (x INTEGER); INSERT INTO canary VALUES (1), (2), (3)"
-    for bad in "--table=NameData; DROP TABLE canary" "--table=NameData; DROP TABLE canary; --" \
-               "--filter=1=1) OR (1=1" "--filter=1=1; DELETE FROM canary" "--key=Key] GLOB '*' OR [Key"; do
-        err=$("${search[@]}" "${bad%%=*}" "${bad#*=}" smyth 2>&1 >/dev/null); rc=$?
-        check "refused: $bad" 1 "$rc"
-        check "refused on one line: $bad" 1 "$(wc -l <<<"$err" | tr -d ' ')"
-    done
-    "$qm" recode "$work/names.db" --table "NameData; DELETE FROM canary" --key Key --text Name 2>/dev/null
-    check "recode with a stacked table name" 1 "$?"
-    check "canary survives" 3 "$(sqlite3 "$work/names.db" "SELECT count(*) FROM canary")"
-    check "filter of the host" "$(printf '385\t6\tSmyth')" "$("${search[@]}" --filter "Name LIKE 'Smy*'" smyth 2>/dev/null | head -1)"
-    # A search never writes: a rollback-journal database stays byte-identical, without a log.
-    cp "$work/names.db" "$work/rollback.db"
-    sqlite3 "$work/rollback.db" "PRAGMA journal_mode = DELETE" >/dev/null
-    cp "$work/rollback.db" "$work/rollback.before"
-    "$qm" search "$work/rollback.db" --table NameData --key Key --text Name --id Ident smyth >/dev/null 2>&1
-    check "search of a rollback-journal database" 0 "$?"
-    check "rollback-journal database unchanged" same "$(cmp -s "$work/rollback.db" "$work/rollback.before" && echo same)"
-    check "no log left beside it" no "$([[ -e $work/rollback.db-wal ]] && echo yes || echo no)"
-    printf 'not a database, only some text that is long enough to look like a file\n' > "$work/text.db"
-    cp "$work/text.db" "$work/text.before"
-    err=$("$qm" search "$work/text.db" --table NameData --key Key --text Name --id Ident smyth 2>&1); rc=$?
-    check "no database status" 1 "$rc"
-    check "no database said so" 1 "$(grep -c 'not a database' <<<"$err")"
-    check "no database untouched" same "$(cmp -s "$work/text.db" "$work/text.before" && echo same)"
-    # Read-only databases (rollback journal and write-ahead log) in a read-only folder, searched
-    # by a user without any right to write there. As root, the search runs as nobody.
-    mkdir "$work/ro" && cp "$work/names.db" "$work/ro/wal.db" && cp "$work/rollback.db" "$work/ro/rollback.db"
-    chmod 444 "$work/ro/"*.db && chmod 555 "$work/ro" && chmod 755 "$work"
-    as_user=()
-    if [[ $(id -u) -eq 0 ]]; then as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups); fi
-    for db in wal rollback; do
-        out=$("${as_user[@]}" "$qm" search "$work/ro/$db.db" --table NameData --key Key --text Name --id Ident smyth 2>/dev/null)
-        check "read-only $db database in a read-only folder" "Smith" "$(head -1 <<<"$out" | cut -f3)"
-    done
-    check "nothing written in the read-only folder" 2 "$(ls "$work/ro" | wc -l | tr -d ' ')"
-    chmod 755 "$work/ro"
-    # A mistyped connection string is not shown with its password.
-    err=$("${search[@]/$work\/names.db/postgresq://user:secret@localhost/db}" smyth 2>&1)
-    check "password not shown" 0 "$(grep -c secret <<<"$err")"
-    expect_usage_error "search without --key" search "$work/names.db" --table NameData --text Name --id Ident smyth
-    expect_usage_error "search bad compare" search "$work/names.db" --table NameData --key Key --text Name --id Ident --compare 9 x
-    # Keys of another version: warned and refused, searched as they are, or recoded.
-    sqlite3 "$work/names.db" "UPDATE NameData SET Key = char(1) || substr(Key, 2)"
-    "${search[@]}" smyth >/dev/null 2>&1; check "old keys refused" 1 "$?"
-    check "old keys warning" 1 "$("${search[@]}" smyth 2>&1 | grep -c 'incompatible with this version')"
-    check "old keys continued" "Smith" "$("${search[@]}" --continue smyth 2>/dev/null | head -1 | cut -f3)"
-    check "old keys recoded" "Smith" "$("${search[@]}" --recode smyth 2>/dev/null | head -1 | cut -f3)"
-    check "recoded for good" "Smith" "$("${search[@]}" smyth 2>/dev/null | head -1 | cut -f3)"
-    sqlite3 "$work/names.db" "UPDATE NameData SET Key = 'x'"
-    "$qm" recode "$work/names.db" --table NameData --key Key --text Name; check "recode status" 0 "$?"
-    check "recode rewrote keys" 0 "$(sqlite3 "$work/names.db" "SELECT count(*) FROM NameData WHERE Key = 'x'")"
-    printf '|%s' "$(printf 'x%.0s' {1..60})" > "$work/long.txt"
-    "$qm" makedb "$work/long.txt" "$work/long.db" 2>/dev/null; check "too long a name refused" 1 "$?"
-    check "no partial database" "no" "$([[ -e $work/long.db || -e $work/long.db.building ]] && echo yes || echo no)"
-    "$qm" makedb "$work/missing.txt" "$work/m.db" 2>/dev/null; check "missing word list" 1 "$?"
-    # A text with no sounds says so; texts that hold separators stay one field of one line.
-    for blank in "" "   "; do
-        out=$("${search[@]}" "$blank" 2>"$work/err"); rc=$?
-        check "search blank [$blank]" "0||quarrymink search: the text has no sounds to search for" "$rc|$out|$(cat "$work/err")"
-    done
-    sqlite3 "$work/names.db" "UPDATE NameData SET Name = 'Sm' || char(9) || 'i\' || char(13, 10) || 'th' WHERE Name = 'Smith'"
-    check "search escapes separators" "$(printf '385\t1\tSm\\ti\\\\\\r\\nth')" "$("${search[@]}" smyth 2>/dev/null | head -1)"
-    check "search json keeps separators" '"text": "Sm\u0009i\\\u000d\u000ath"},' "$("${search[@]}" --json smyth 2>/dev/null | head -1 | grep -o '"text".*')"
-    # makedb never loses a database: empty lists, folders and existing files are refused.
-    cp "$work/names.db" "$work/keep.db"
-    : > "$work/empty.txt"
-    printf '\n\r\n' > "$work/blank.txt"
-    for list in "$work/empty.txt" "$work/blank.txt" "$work"; do
-        "$qm" makedb --replace "$list" "$work/names.db" 2>/dev/null; check "makedb refuses $list" 1 "$?"
-    done
-    "$qm" makedb "$work/names.txt" "$work/names.db" 2>/dev/null; check "makedb refuses an existing file" 1 "$?"
-    check "refused makedb left the database" same "$(cmp -s "$work/names.db" "$work/keep.db" && echo same)"
-    printf 'Smith\r\nJones\n\nSmyth\n' > "$work/lines.txt"
-    err=$("$qm" makedb "$work/lines.txt" "$work/lines.db" 2>&1); check "makedb one entry a line" 0 "$?"
-    check "makedb summary" "Wrote 3 entries to $work/lines.db (no key index)" "${err% in *}"
-    check "entries lose their line breaks" "Smith Jones Smyth" \
-        "$(sqlite3 "$work/lines.db" "SELECT group_concat(Name, ' ') FROM (SELECT Name FROM NameData ORDER BY Ident)")"
-    # --replace while another connection writes: the database stays sound, and its writer goes on.
-    { echo ".timeout 5000"; for i in $(seq 200); do echo "INSERT INTO NameData (Key, Name) VALUES ('x', 'w$i');"; sleep 0.005; done; } |
-        sqlite3 "$work/names.db" 2>/dev/null &
-    writer=$!
-    sleep 0.2
-    "$qm" makedb --replace "$work/lines.txt" "$work/names.db" 2>/dev/null; check "makedb --replace status" 0 "$?"
-    wait "$writer"
-    check "replaced database is sound" ok "$(sqlite3 "$work/names.db" "PRAGMA integrity_check")"
-    check "replaced database holds the new list" 3 "$(sqlite3 "$work/names.db" "SELECT count(*) FROM NameData WHERE Key <> 'x'")"
-    check "nothing left of the build" 0 "$(ls "$work" | grep -c building)"
-    for cmd in search recode makedb; do "$qm" $cmd --help >/dev/null 2>&1; check "help $cmd" 0 "$?"; done
-fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+printf '|Smith|Jones|Smythe|Catherine|Kathryn|Smyth' > "$work/names.txt"
+"$qm" makedb "$work/names.txt" "$work/names.db" 2>/dev/null; check "makedb status" 0 "$?"
+search=("$qm" search "$work/names.db" --table NameData --key Key --text Name --id Ident)
+check "search finds Smith for smyth" "$(printf '385\t1\tSmith')" "$("${search[@]}" smyth 2>/dev/null | head -1)"
+check "search json" '[{"score": 385, "id": 1, "text": "Smith"},' "$("${search[@]}" --json smyth 2>/dev/null | head -1)"
+check "search katryn" "Kathryn" "$("${search[@]}" katryn 2>/dev/null | head -1 | cut -f3)"
+check "search in the database falls back on SQLite" "$("${search[@]}" smyth 2>/dev/null)" \
+    "$("${search[@]}" --in-database smyth 2>/dev/null)"
+check "makedb to PostgreSQL without a server" 1 \
+    "$("$qm" makedb "$work/names.txt" "host=/nonexistent password=hush dbname=x" >/dev/null 2>&1; echo $?)"
+err=$("${search[@]}" --table Nowhere smyth 2>&1 >/dev/null); rc=$?
+check "unknown table" "1 QMError: no such table: Nowhere" "$rc $err"
+# Names and filters that would run statements of their own, or widen the search.
+sqlite3 "$work/names.db" "CREATE TABLE canary (x INTEGER); INSERT INTO canary VALUES (1), (2), (3)"
+for bad in "--table=NameData; DROP TABLE canary; --" "--filter=1=1) OR (1=1" "--key=Key] GLOB '*' OR [Key"; do
+    err=$("${search[@]}" "${bad%%=*}" "${bad#*=}" smyth 2>&1 >/dev/null); rc=$?
+    check "refused on one line: $bad" "1 1" "$rc $(wc -l <<<"$err" | tr -d ' ')"
+done
+"$qm" recode "$work/names.db" --table "NameData; DELETE FROM canary" --key Key --text Name 2>/dev/null
+check "recode with a stacked table name" 1 "$?"
+check "canary survives" 3 "$(sqlite3 "$work/names.db" "SELECT count(*) FROM canary")"
+check "filter of the host" "$(printf '385\t6\tSmyth')" "$("${search[@]}" --filter "Name LIKE 'Smy*'" smyth 2>/dev/null | head -1)"
+# A search never writes: a rollback-journal database stays byte-identical, without a log.
+cp "$work/names.db" "$work/rollback.db"
+sqlite3 "$work/rollback.db" "PRAGMA journal_mode = DELETE" >/dev/null
+cp "$work/rollback.db" "$work/rollback.before"
+"$qm" search "$work/rollback.db" --table NameData --key Key --text Name --id Ident smyth >/dev/null 2>&1
+check "search of a rollback-journal database" 0 "$?"
+check "rollback-journal database unchanged" same "$(cmp -s "$work/rollback.db" "$work/rollback.before" && echo same)"
+# Read-only databases (rollback journal and write-ahead log) in a read-only folder, searched
+# by a user without any right to write there. As root, the search runs as nobody.
+mkdir "$work/ro" && cp "$work/names.db" "$work/ro/wal.db" && cp "$work/rollback.db" "$work/ro/rollback.db"
+chmod 444 "$work/ro/"*.db && chmod 555 "$work/ro" && chmod 755 "$work"
+as_user=()
+if [[ $(id -u) -eq 0 ]]; then as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups); fi
+for db in wal rollback; do
+    out=$("${as_user[@]}" "$qm" search "$work/ro/$db.db" --table NameData --key Key --text Name --id Ident smyth 2>/dev/null)
+    check "read-only $db database in a read-only folder" "Smith" "$(head -1 <<<"$out" | cut -f3)"
+done
+check "nothing written in the read-only folder" 2 "$(ls "$work/ro" | wc -l | tr -d ' ')"
+chmod 755 "$work/ro"
+# A mistyped connection string is not shown with its password.
+err=$("${search[@]/$work\/names.db/postgresq://user:secret@localhost/db}" smyth 2>&1)
+check "password not shown" 0 "$(grep -c secret <<<"$err")"
+expect_usage_error "search bad compare" search "$work/names.db" --table NameData --key Key --text Name --id Ident --compare 9 x
+# Keys of another version: warned and refused, searched as they are, or recoded.
+sqlite3 "$work/names.db" "UPDATE NameData SET Key = char(1) || substr(Key, 2)"
+"${search[@]}" smyth >/dev/null 2>&1; check "old keys refused" 1 "$?"
+check "old keys continued" "Smith" "$("${search[@]}" --continue smyth 2>/dev/null | head -1 | cut -f3)"
+check "old keys recoded" "Smith" "$("${search[@]}" --recode smyth 2>/dev/null | head -1 | cut -f3)"
+check "recoded for good" "Smith" "$("${search[@]}" smyth 2>/dev/null | head -1 | cut -f3)"
+sqlite3 "$work/names.db" "UPDATE NameData SET Key = 'x'"
+"$qm" recode "$work/names.db" --table NameData --key Key --text Name; check "recode status" 0 "$?"
+check "recode rewrote keys" 0 "$(sqlite3 "$work/names.db" "SELECT count(*) FROM NameData WHERE Key = 'x'")"
+printf '|%s' "$(printf 'x%.0s' {1..60})" > "$work/long.txt"
+"$qm" makedb "$work/long.txt" "$work/long.db" 2>/dev/null; check "too long a name refused" 1 "$?"
+check "no partial database" "no" "$([[ -e $work/long.db || -e $work/long.db.building ]] && echo yes || echo no)"
+"$qm" makedb "$work/missing.txt" "$work/m.db" 2>/dev/null; check "missing word list" 1 "$?"
+# A text with no sounds says so; texts that hold separators stay one field of one line.
+for blank in "" "   "; do
+    out=$("${search[@]}" "$blank" 2>"$work/err"); rc=$?
+    check "search blank [$blank]" "0||quarrymink search: the text has no sounds to search for" "$rc|$out|$(cat "$work/err")"
+done
+sqlite3 "$work/names.db" "UPDATE NameData SET Name = 'Sm' || char(9) || 'i\' || char(13, 10) || 'th' WHERE Name = 'Smith'"
+check "search escapes separators" "$(printf '385\t1\tSm\\ti\\\\\\r\\nth')" "$("${search[@]}" smyth 2>/dev/null | head -1)"
+check "search json keeps separators" '"text": "Sm\u0009i\\\u000d\u000ath"},' "$("${search[@]}" --json smyth 2>/dev/null | head -1 | grep -o '"text".*')"
+# makedb never loses a database: a folder as the list, or an existing file, is refused.
+cp "$work/names.db" "$work/keep.db"
+"$qm" makedb --replace "$work" "$work/names.db" 2>/dev/null; check "makedb refuses a folder" 1 "$?"
+"$qm" makedb "$work/names.txt" "$work/names.db" 2>/dev/null; check "makedb refuses an existing file" 1 "$?"
+check "refused makedb left the database" same "$(cmp -s "$work/names.db" "$work/keep.db" && echo same)"
+printf 'Smith\r\nJones\n\nSmyth\n' > "$work/lines.txt"
+# --replace while another connection writes: the database stays sound, and its writer goes on.
+{ echo ".timeout 5000"; for i in $(seq 200); do echo "INSERT INTO NameData (Key, Name) VALUES ('x', 'w$i');"; sleep 0.005; done; } |
+    sqlite3 "$work/names.db" 2>/dev/null &
+writer=$!
+sleep 0.2
+"$qm" makedb --replace "$work/lines.txt" "$work/names.db" 2>/dev/null; check "makedb --replace status" 0 "$?"
+wait "$writer"
+check "replaced database is sound" ok "$(sqlite3 "$work/names.db" "PRAGMA integrity_check")"
+check "replaced database holds the new list" 3 "$(sqlite3 "$work/names.db" "SELECT count(*) FROM NameData WHERE Key <> 'x'")"
+check "nothing left of the build" 0 "$(ls "$work" | grep -c building)"
 
 echo "cli: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]

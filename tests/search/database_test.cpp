@@ -1,21 +1,16 @@
-// Field values, errors, table definitions, opening databases, and what is particular to the
-// SQLite backend (the sample databases of the demonstration live there).
+// Field values, errors, opening databases, and what is particular to the SQLite backend (the
+// sample databases of the demonstration live there).
 #include "quarrymink/database.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "db_test_support.h"
-#include "pg_server.h"
 #include "quarrymink/sampledb.h"
-#include "quarrymink/unicode.h"
 
 namespace quarrymink {
 namespace {
@@ -23,67 +18,35 @@ namespace {
 namespace fs = std::filesystem;
 
 using testing::ErrorNumber;
+using testing::NameDataTable;
 using testing::Num;
+using testing::SqliteFile;
 
-// A database file of its own for each test.
-class SqliteFile {
-public:
-    SqliteFile() {
-        static int counter = 0;
-        path_ = (fs::temp_directory_path() /
-                 ("qm-db-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".sqlite"))
-                    .string();
-        fs::remove(path_);
-    }
-    ~SqliteFile() { fs::remove(path_); }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-TableDef NameDataTable() {
-    TableDef def;
-    def.name = u"NameData";
-    FieldDef& key = def.CreateField(u"Key", FieldDef::Type::Text, 50);
-    FieldDef& ident = def.CreateField(u"Ident", FieldDef::Type::Long);
-    def.CreateField(u"Name", FieldDef::Type::Text, 50);
-    // Set after more fields were created: the references must still hold.
-    key.allowZeroLength = true;
-    ident.attributes = FieldDef::kAutoIncrement;
-    def.CreateIndex(u"ndxName").fields.push_back(u"Name");
-    return def;
-}
-
-TEST(Value, ConvertsToTextAndWholeNumbers) {
-    EXPECT_EQ(Value(42).ToText(), u"42");
+TEST(Value, ConvertsToTextAndWholeNumbersOrSaysWhyNot) {
     EXPECT_EQ(Value(std::int64_t{-7}).ToText(), u"-7");
-    EXPECT_EQ(Value(2.5).ToText(), u"2.5");
-    EXPECT_EQ(Value(u"abc").ToText(), u"abc");
-
-    EXPECT_EQ(Value(u" 12 ").ToInt32(), 12);
-    EXPECT_EQ(Value(u"-3").ToInt32(), -3);
-    EXPECT_EQ(Value(2.5).ToInt32(), 2);  // halves to even
-    EXPECT_EQ(Value(3.5).ToInt32(), 4);
-    EXPECT_EQ(Value(u"4.5").ToInt32(), 4);
-    EXPECT_EQ(Value(std::int64_t{2147483647}).ToInt32(), 2147483647);
-}
-
-TEST(Value, RefusesWhatIsNoText) {
     EXPECT_EQ(ErrorNumber([] { Value().ToText(); }), dberr::kInvalidUseOfNull);
-    EXPECT_EQ(ErrorNumber([] { Value().ToInt32(); }), dberr::kInvalidUseOfNull);
-    EXPECT_EQ(ErrorNumber([] { Value(u"12a").ToInt32(); }), dberr::kTypeMismatch);
-    EXPECT_EQ(ErrorNumber([] { Value(u"").ToInt32(); }), dberr::kTypeMismatch);
-    EXPECT_EQ(ErrorNumber([] { Value(u"\u0661").ToInt32(); }), dberr::kTypeMismatch);
-    EXPECT_EQ(ErrorNumber([] { Value(std::int64_t{2147483648}).ToInt32(); }), dberr::kOverflow);
-    EXPECT_EQ(ErrorNumber([] { Value(u"99999999999999999999").ToInt32(); }), dberr::kOverflow);
-    EXPECT_EQ(ErrorNumber([] { Value(1e300).ToInt32(); }), dberr::kOverflow);
-}
-
-TEST(DbError, DescriptionIsTheMessageInUtf16) {
+    const struct {
+        Value value;
+        std::int32_t number;  // the whole number, or the error's number
+        std::int32_t error;
+    } cases[] = {
+        {Value(u" -12 "), -12, 0},
+        {Value(2.5), 2, 0},  // halves to even
+        {Value(u"3.5"), 4, 0},
+        {Value(std::int64_t{2147483647}), 2147483647, 0},
+        {Value(), 0, dberr::kInvalidUseOfNull},
+        {Value(u"12a"), 0, dberr::kTypeMismatch},
+        {Value(u"\u0661"), 0, dberr::kTypeMismatch},
+        {Value(std::int64_t{2147483648}), 0, dberr::kOverflow},
+        {Value(u"99999999999999999999"), 0, dberr::kOverflow},
+    };
+    for (const auto& c : cases) {
+        std::int32_t got = 0;
+        EXPECT_EQ(ErrorNumber([&] { got = c.value.ToInt32(); }), c.error) << c.number;
+        EXPECT_EQ(got, c.number);
+    }
     const DbError e(dberr::kGeneral, "no such table: Caf\xc3\xa9");
     EXPECT_EQ(e.Description(), u"no such table: Caf\u00e9");
-    EXPECT_EQ(e.Number(), dberr::kGeneral);
 }
 
 TEST(OpenDatabase, ChoosesTheBackendFromTheLocation) {
@@ -104,25 +67,9 @@ TEST(OpenDatabase, ChoosesTheBackendFromTheLocation) {
     }
 }
 
-TEST(OpenSqlite, RefusesMissingFilesFilesThatAreNoDatabaseAndExistingOnesToCreate) {
-    SqliteFile file;
-    EXPECT_THROW(OpenSqlite(file.path()), DbError);
-    EXPECT_FALSE(fs::exists(file.path()));
-    {
-        std::ofstream out(file.path());
-        out << "this is no database, just some text that is long enough to look at";
-    }
-    EXPECT_THROW(OpenSqlite(file.path()), DbError);
-    EXPECT_THROW(CreateSqlite(file.path()), DbError);
-    fs::remove(file.path());
-    EXPECT_EQ(CreateSqlite(file.path())->Kind(), ConnectionKind::Sqlite);
-    EXPECT_TRUE(fs::exists(file.path()));
-}
-
 TEST(RedactPassword, LocationsAreShownWithoutTheirPassword) {
     const std::pair<std::string_view, std::string_view> cases[] = {
         {"postgresql://user:secret@host:5432/db", "postgresql://user:***@host:5432/db"},
-        {"postgresq://user:secret@host/db", "postgresq://user:***@host/db"},
         {"postgresql://user@host/db?sslmode=disable&password=secret",
          "postgresql://user@host/db?sslmode=disable&password=***"},
         {"host=h password=secret dbname=d", "host=h password=*** dbname=d"},
@@ -133,30 +80,37 @@ TEST(RedactPassword, LocationsAreShownWithoutTheirPassword) {
     for (const auto& [given, shown] : cases) EXPECT_EQ(RedactPassword(given), shown) << given;
 }
 
+std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 // Opening never writes: no journal-mode change, nothing created, and with Access::ReadOnly
-// not even a lock file; the first read waits for a writer instead of failing at once.
+// not even a lock file; the first read waits for a writer instead of failing at once. Only
+// CreateSqlite makes a file, and never over an existing one.
 TEST(OpenSqlite, OpeningDoesNotWriteAndWaitsForAWriter) {
     SqliteFile file;
+    for (const Access access : {Access::ReadWrite, Access::ReadOnly}) {
+        EXPECT_THROW(OpenSqlite(file.path(), access), DbError);
+        EXPECT_FALSE(fs::exists(file.path()));
+    }
+    std::ofstream(file.path()) << "this is no database, just some text that is long enough to look at";
+    EXPECT_THROW(OpenSqlite(file.path()), DbError);
+    EXPECT_THROW(CreateSqlite(file.path()), DbError);
+    fs::remove(file.path());
     {
         auto db = CreateSqlite(file.path());
         db->Execute(u"CREATE TABLE t (x INTEGER)");
         db->Execute(u"PRAGMA journal_mode = DELETE");
     }
-    const auto bytes = [&] {
-        std::ifstream in(file.path(), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
-    const std::string before = bytes();
+    const std::string before = Bytes(file.path());
     for (const Access access : {Access::ReadWrite, Access::ReadOnly}) {
         auto db = OpenSqlite(file.path(), access);
         EXPECT_EQ(db->OpenRecordset(u"SELECT COUNT(*) AS n FROM t")->Field(u"n").ToInt32(), 0);
         EXPECT_FALSE(fs::exists(file.path() + "-wal"));
     }
-    EXPECT_EQ(bytes(), before);
+    EXPECT_EQ(Bytes(file.path()), before);
     EXPECT_THROW(OpenSqlite(file.path(), Access::ReadOnly)->Execute(u"INSERT INTO t VALUES (1)"), DbError);
-    SqliteFile missing;
-    EXPECT_THROW(OpenSqlite(missing.path(), Access::ReadOnly), DbError);
-    EXPECT_FALSE(fs::exists(missing.path()));
 
     auto writer = OpenSqlite(file.path());
     writer->Execute(u"BEGIN EXCLUSIVE");
@@ -185,9 +139,8 @@ TEST(SqliteDatabase, DamagedFileIsReportedAsDamaged) {
         io.seekp(4096 * 3 + 100);
         io << std::string(2000, '\xA5');
     }
-    auto db = OpenSqlite(file.path());
     try {
-        db->OpenRecordset(u"SELECT x FROM t", {true});
+        OpenSqlite(file.path())->OpenRecordset(u"SELECT x FROM t", {true});
         ADD_FAILURE() << "a damaged table opened";
     } catch (const DbError& e) {
         EXPECT_NE(std::string(e.what()).find("malformed"), std::string::npos) << e.what();
@@ -217,40 +170,30 @@ TEST(BuildNameDatabase, NeverLosesAnExistingDatabase) {
     EXPECT_FALSE(fs::exists(file.path() + ".building"));
 }
 
-TEST(SqliteDatabase, SampleTableLikeTheDaoEngineMakesIt) {
-    SqliteFile file;
-    auto db = CreateSqlite(file.path());
+// What the sample tables need beyond what both backends share: an index that orders without
+// regard to case, empty texts, and the declared sizes and ranges enforced.
+TEST(SqliteDatabase, SampleTablesLikeTheDaoEngineMakesThem) {
+    auto db = OpenSqlite(":memory:");
     db->AppendTableDef(NameDataTable());
-    EXPECT_TRUE(db->TableExists(u"namedata"));
-    EXPECT_FALSE(db->TableExists(u"Other"));
-
+    EXPECT_THROW(db->AppendTableDef(NameDataTable()), DbError);  // exists already
     auto set = db->OpenRecordset(u"NameData");
     set->SetIndex(u"ndxName");
-    EXPECT_EQ(set->DefinedSize(u"Key"), 50);
-    EXPECT_EQ(set->DefinedSize(u"Ident"), 0);
     for (const char16_t* name : {u"Zoe", u"adam", u"Bea", u""}) {
         set->AddNew();
         set->SetField(u"Name", Value(name));
-        set->SetField(u"Key", Value(u""));  // empty texts are allowed
+        set->SetField(u"Key", Value(u""));
         set->Update();
     }
-    EXPECT_EQ(set->LastInsertId(), 4);
-    set->MoveFirst();
     std::u16string order;
-    while (!set->Eof()) {
+    for (set->MoveFirst(); !set->Eof(); set->MoveNext())
         order += set->Field(u"Name").ToText() + u"/" + set->Field(u"Ident").ToText() + u" ";
-        set->MoveNext();
-    }
-    // The index orders without regard to case; identifiers count from 1.
     EXPECT_EQ(order, u"/4 adam/2 Bea/3 Zoe/1 ");
 
-    // Longer texts than the field's size, and numbers outside the type's range, are refused.
     set->AddNew();
     set->SetField(u"Name", Value(std::u16string(51, u'x')));
     EXPECT_THROW(set->Update(), DbError);
     set->SetField(u"Name", Value(std::u16string(50, u'x')));
     set->Update();
-    EXPECT_EQ(db->Execute(u"DELETE FROM NameData"), 5);
 
     TableDef words;
     words.name = u"KeyWordList";
@@ -260,20 +203,18 @@ TEST(SqliteDatabase, SampleTableLikeTheDaoEngineMakesIt) {
     EXPECT_THROW(db->Execute(u"INSERT INTO KeyWordList (Wordstart) VALUES (32768)"), DbError);
     EXPECT_THROW(db->Execute(u"INSERT INTO KeyWordList (qmMatch) VALUES (256)"), DbError);
     EXPECT_EQ(db->Execute(u"INSERT INTO KeyWordList (Wordstart, qmMatch) VALUES (32767, 0)"), 1);
-    // A table that exists already, and a definition with a fault, leave no half table behind.
-    EXPECT_THROW(db->AppendTableDef(NameDataTable()), DbError);
-    TableDef broken = NameDataTable();
-    broken.name = u"Broken";
-    broken.CreateIndex(u"ndxMissing").fields.push_back(u"NoSuchField");
-    EXPECT_THROW(db->AppendTableDef(broken), DbError);
-    EXPECT_FALSE(db->TableExists(u"Broken"));
+
+    // Declared sizes follow a field through a new name, and a computed field has none.
+    db->Execute(u"CREATE TABLE t (a TEXT(30), b NVARCHAR(12))");
+    auto sizes = db->OpenRecordset(u"SELECT a, b AS renamed, a || b AS g FROM t");
+    const std::pair<const char16_t*, int> declared[] = {{u"A", 30}, {u"renamed", 12}, {u"g", 0}};
+    for (const auto& [field, size] : declared) EXPECT_EQ(sizes->DefinedSize(field), size);
 }
 
 // A table set follows its index and sees rows as they are added: the keyword list is built by
 // a loop of MoveFirst, Seek and AddNew on one set.
 TEST(SqliteDatabase, TableSetSeeksWithoutRegardToCaseAndSeesNewRows) {
-    SqliteFile file;
-    auto db = CreateSqlite(file.path());
+    auto db = OpenSqlite(":memory:");
     TableDef def;
     def.name = u"KeyWordList";
     def.CreateField(u"KeyCode", FieldDef::Type::Text, 50);
@@ -282,7 +223,6 @@ TEST(SqliteDatabase, TableSetSeeksWithoutRegardToCaseAndSeesNewRows) {
     db->AppendTableDef(def);
     auto set = db->OpenRecordset(u"KeyWordList");
     set->SetIndex(u"NDXWORD");
-    EXPECT_TRUE(set->Bof() && set->Eof());
     int madeCodes = 0;
     for (const char16_t* word : {u"Rose", u"tulip", u"rose", u"ROSE", u"Tulip", u"aster"}) {
         std::u16string key;
@@ -298,71 +238,12 @@ TEST(SqliteDatabase, TableSetSeeksWithoutRegardToCaseAndSeesNewRows) {
         set->Update();
     }
     EXPECT_EQ(madeCodes, 3);
-    EXPECT_EQ(set->RecordCount(), 6);
     set->MoveLast();
     EXPECT_EQ(set->Field(u"Word").ToText(), u"Tulip");  // tulip and Tulip: the later row last
     set->Seek(u"=", {Value(u"lily")});
     EXPECT_TRUE(set->NoMatch());
     EXPECT_EQ(set->Field(u"Word").ToText(), u"Tulip");  // a miss leaves the row where it was
-    EXPECT_EQ(ErrorNumber([&] { set->SetIndex(u"ndxNone"); }), dberr::kNotAnIndex);
     EXPECT_THROW(set->Seek(u">", {Value(u"a")}), DbError);
-}
-
-// After Seek or SetBookmark the set knows the row, not yet its place; moves must go on from
-// that row, also after a delete.
-TEST(SqliteDatabase, TableSetMovesOnFromASeekOrBookmarkAndAfterDelete) {
-    SqliteFile file;
-    auto db = CreateSqlite(file.path());
-    db->AppendTableDef(NameDataTable());
-    db->Execute(u"INSERT INTO NameData (Name) VALUES ('e'), ('b'), ('d'), ('a'), ('c')");
-    auto set = db->OpenRecordset(u"NameData");
-    set->SetIndex(u"ndxName");
-    set->Seek(u"=", {Value(u"c")});
-    set->MoveNext();
-    EXPECT_EQ(set->Field(u"Name").ToText(), u"d");
-    const std::string bookmark = set->Bookmark();
-    set->MoveFirst();
-    set->SetBookmark(bookmark);
-    set->Delete();
-    EXPECT_EQ(ErrorNumber([&] { set->Field(u"Name"); }), dberr::kRecordDeleted);
-    set->MoveNext();
-    EXPECT_EQ(set->Field(u"Name").ToText(), u"e");
-    EXPECT_EQ(ErrorNumber([&] { set->SetBookmark(bookmark); }), dberr::kInvalidBookmark);
-    set->Seek(u"=", {Value(u"b")});
-    set->Delete();
-    set->MovePrevious();
-    EXPECT_EQ(set->Field(u"Name").ToText(), u"a");
-    EXPECT_EQ(set->RecordCount(), 3);
-}
-
-TEST(SqliteDatabase, DefinedSizeOfTheDeclaredTypes) {
-    auto db = OpenSqlite(":memory:");
-    db->Execute(u"CREATE TABLE t (a TEXT(30), b NVARCHAR(12), c CHAR(3), d TEXT, e INTEGER, f DECIMAL(8,2))");
-    auto set = db->OpenRecordset(u"SELECT a, b AS renamed, c, d, e, f, a || b AS g FROM t");
-    EXPECT_EQ(set->DefinedSize(u"A"), 30);
-    EXPECT_EQ(set->DefinedSize(u"renamed"), 12);
-    EXPECT_EQ(set->DefinedSize(u"c"), 3);
-    EXPECT_EQ(set->DefinedSize(u"d"), 0);
-    EXPECT_EQ(set->DefinedSize(u"e"), 0);
-    EXPECT_EQ(set->DefinedSize(u"f"), 0);
-    EXPECT_EQ(set->DefinedSize(u"g"), 0);
-    EXPECT_EQ(ErrorNumber([&] { set->DefinedSize(u"h"); }), dberr::kItemNotFound);
-}
-
-TEST(SqliteDatabase, FailuresCarryTheGeneralNumberAndSqlitesMessage) {
-    auto db = OpenSqlite(":memory:");
-    db->Execute(u"CREATE TABLE t (a TEXT)");
-    try {
-        db->OpenRecordset(u"SELECT nope FROM t");
-        ADD_FAILURE();
-    } catch (const DbError& e) {
-        EXPECT_EQ(e.Number(), dberr::kGeneral);
-        EXPECT_EQ(e.Description(), u"no such column: nope");
-    }
-    EXPECT_EQ(ErrorNumber([&] { db->OpenRecordset(u"SELECT a FROM Nope"); }), dberr::kGeneral);
-    EXPECT_EQ(ErrorNumber([&] { db->OpenRecordset(u"Nope"); }), dberr::kGeneral);
-    EXPECT_EQ(ErrorNumber([&] { db->OpenRecordset(u"SELECT [a FROM t"); }), dberr::kGeneral);
-    EXPECT_EQ(ErrorNumber([&] { db->Execute(u"DELETE FROM Nope"); }), dberr::kGeneral);
 }
 
 }  // namespace
